@@ -12,6 +12,41 @@
 namespace calendar_sync {
 namespace {
 
+TEST(SyncedCalendars, AppointmentsToTheFirstWritableCalendarTasksToAListOfTheirOwn) {
+    using caldav::FoundCalendar;
+    // By address, as found: a feed to read, a calendar for both, one for appointments, a list.
+    const std::vector<FoundCalendar> found = {
+        {"http://h/a/feed/", "学校", true, false, "", true},
+        {"http://h/a/home/", "家", true, true, "", false},
+        {"http://h/a/work/", "仕事", true, false, "", false},
+        {"http://h/a/todo/", "やること", false, true, "", false},
+    };
+    SyncedCalendars chosen = ChooseSyncedCalendars(found);
+    ASSERT_NE(chosen.events, nullptr);
+    EXPECT_EQ(chosen.events->name, "家");
+    ASSERT_NE(chosen.tasks, nullptr);
+    EXPECT_EQ(chosen.tasks->name, "やること");
+
+    // Without a list of their own, the tasks go with the appointments where that calendar takes
+    // them, and nowhere of their own where it does not.
+    const std::vector<FoundCalendar> noList = {found[0], found[1], found[2]};
+    chosen = ChooseSyncedCalendars(noList);
+    EXPECT_EQ(chosen.events, &noList[1]);
+    EXPECT_EQ(chosen.tasks, &noList[1]);
+    const std::vector<FoundCalendar> eventsOnly = {found[2]};
+    chosen = ChooseSyncedCalendars(eventsOnly);
+    EXPECT_EQ(chosen.events, &eventsOnly[0]);
+    EXPECT_EQ(chosen.tasks, nullptr);
+
+    // A read-only list is no place for tasks; nothing writable for appointments is no choice.
+    FoundCalendar readOnlyList = found[3];
+    readOnlyList.readOnly = true;
+    const std::vector<FoundCalendar> nothingWritable = {found[0], readOnlyList};
+    chosen = ChooseSyncedCalendars(nothingWritable);
+    EXPECT_EQ(chosen.events, nullptr);
+    EXPECT_EQ(chosen.tasks, nullptr);
+}
+
 TEST(SyncSettingsText, APasswordOrUserNameInAUrlIsNeverShownBack) {
     EXPECT_EQ(WithoutCredentials("https://alice:s3cret@cal.example.com/alice/calendar/"),
               "https://***@cal.example.com/alice/calendar/");
