@@ -1,5 +1,8 @@
 #include "cli/calendars_command.h"
 
+#include <algorithm>
+#include <string>
+
 #include "cli/command_support.h"
 #include "cli/terminal_text.h"
 #include "schedule/store_session.h"
@@ -9,10 +12,30 @@ namespace {
 
 constexpr std::string_view kCommand = "calendars";
 
+// The address as listed: a password written into it (a feed's "https://user:secret@host/...")
+// is left out, the user kept, so that a listing shown or pasted does not give it away.
+std::string ListedAddress(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) {
+        return url;
+    }
+    const size_t hostStart = scheme + 3;
+    const size_t authorityEnd = std::min(url.find_first_of("/?#", hostStart), url.size());
+    const size_t at = url.rfind('@', authorityEnd - 1);
+    if (at == std::string::npos || at < hostStart) {
+        return url;
+    }
+    const size_t colon = url.find(':', hostStart);
+    if (colon == std::string::npos || colon > at) {
+        return url;
+    }
+    return url.substr(0, colon) + url.substr(at);
+}
+
 void PrintCalendars(const std::vector<store::StoreCalendar>& calendars, std::ostream& out) {
     for (const store::StoreCalendar& calendar : calendars) {
         out << Escaped(calendar.name) << '\t'
-            << (calendar.url.empty() ? std::string("-") : Escaped(calendar.url)) << '\t'
+            << (calendar.url.empty() ? std::string("-") : Escaped(ListedAddress(calendar.url))) << '\t'
             << (calendar.hidden ? "hidden" : "shown") << '\t'
             << (calendar.isDefault ? "default" : "-") << '\t'
             << (calendar.readOnly ? "read-only" : "writable") << '\t'

@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "cli/calendars_command.h"
 #include "platform/files/file_operations.h"
@@ -294,10 +295,12 @@ TEST_F(EntryCommandsTest, CalendarsAreListedChosenMovedAndKeptWhenReadOnly) {
     {
         store::Application store;
         ASSERT_TRUE(store.LogOn(home_.StorePath()).ok());
-        for (const auto& [name, readOnly] : {std::pair{"仕事", false}, std::pair{"学校", true}}) {
+        for (const auto& [name, readOnly, url] :
+             {std::tuple{"仕事", false, "https://dav.example/仕事/"},
+              std::tuple{"学校", true, "https://kid:s3cret@feeds.example/school.ics?a=b@c"}}) {
             store::StoreCalendar added;
             added.name = name;
-            added.url = std::string("https://dav.example/") + name + "/";
+            added.url = url;
             added.readOnly = readOnly;
             ASSERT_TRUE(store.SaveCalendar(added).ok());
         }
@@ -307,6 +310,11 @@ TEST_F(EntryCommandsTest, CalendarsAreListedChosenMovedAndKeptWhenReadOnly) {
     EXPECT_NE(out_.str().find("仕事\thttps://dav.example/仕事/\tshown\t-\twritable\t-\n"),
               std::string::npos)
         << out_.str();
+    // A password written into a feed's address is not listed; the rest of it is, as it is.
+    EXPECT_NE(out_.str().find("学校\thttps://kid@feeds.example/school.ics?a=b@c\t"),
+              std::string::npos)
+        << out_.str();
+    EXPECT_EQ(out_.str().find("s3cret"), std::string::npos);
     EXPECT_NE(out_.str().find("\tshown\tdefault\twritable\t-\n"), std::string::npos);
     EXPECT_EQ(Entry(CalendarsCommand, {"hide", "どこにもない"}), 1);
     EXPECT_EQ(Entry(CalendarsCommand, {"hide"}), 2);
